@@ -1,0 +1,102 @@
+#include "body.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+LineReader::LineReader(int fd, char *buffer, std::size_t capacity, ReadFn readFn)
+    : fd_(fd), readFn_(readFn), buffer_(buffer), capacity_(capacity) {}
+
+// One carriage return before the terminator belongs to the terminator.
+static Line makeLine(char *begin, char *end) {
+    if (end != begin && end[-1] == '\r')
+        --end;
+    return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+Next LineReader::next(Line &line) {
+    for (;;) {
+        auto *lf = static_cast<char *>(std::memchr(buffer_ + scanned_, '\n', end_ - scanned_));
+        if (lf != nullptr) {
+            line = makeLine(buffer_ + start_, lf);
+            start_ = scanned_ = static_cast<std::size_t>(lf - buffer_) + 1;
+            return Next::line;
+        }
+        scanned_ = end_;
+        if (end_ - start_ >= capacity_)
+            return status_ = Next::tooLong;
+        if (status_ != Next::line) {
+            if (start_ == end_)
+                return status_;
+            // fill() left this line at the front, so buffer_[end_] is free.
+            line = makeLine(buffer_ + start_, buffer_ + end_);
+            start_ = end_;
+            return Next::line;
+        }
+        fill();
+    }
+}
+
+void LineReader::fill() {
+    // Move the partial line to the front so that every read can ask for the most.
+    if (start_ > 0) {
+        std::memmove(buffer_, buffer_ + start_, end_ - start_);
+        end_ -= start_;
+        scanned_ -= start_;
+        start_ = 0;
+    }
+    ssize_t n;
+    do
+        n = readFn_(fd_, buffer_ + end_, capacity_ - end_);
+    while (n < 0 && errno == EINTR);
+    if (n > 0) {
+        end_ += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+        status_ = Next::end;
+    } else {
+        status_ = Next::readFailed;
+        error_ = errno;
+    }
+}
+
+// Returns 0 or the errno of the write that failed.
+static int writeAll(int fd, const char *data, std::size_t size, WriteFn writeFn) {
+    while (size > 0) {
+        ssize_t n = writeFn(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+static bool isSeparator(const Line &line) {
+    return line.size == 4 && std::memcmp(line.data, "----", 4) == 0;
+}
+
+BodyResult printBody(LineReader &input, int output, WriteFn writeFn) {
+    bool doPrint = false;
+    Line line;
+    Next got;
+    while ((got = input.next(line)) == Next::line) {
+        if (doPrint) {
+            // The line and its line feed go out in one request, straight from the buffer.
+            line.data[line.size] = '\n';
+            if (int error = writeAll(output, line.data, line.size + 1, writeFn); error != 0)
+                return {Failure::write, error};
+        } else if (isSeparator(line)) {
+            doPrint = true;
+        }
+    }
+    switch (got) {
+    case Next::readFailed:
+        return {Failure::read, input.error()};
+    case Next::tooLong:
+        return {Failure::lineTooLong, 0};
+    default:
+        return {Failure::none, 0};
+    }
+}

@@ -1,0 +1,54 @@
+// The body filter: drop the header up to the first "----" line, copy the rest.
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+#include <unistd.h>
+
+// A line must fit in this many bytes together with its line feed.
+inline constexpr std::size_t maxLineBytes = 65536;
+
+using ReadFn = ssize_t (*)(int fd, void *buffer, std::size_t count);
+using WriteFn = ssize_t (*)(int fd, const void *buffer, std::size_t count);
+
+// A line without its terminator. The byte at data[size] is the caller's
+// until the next line is asked for, so a line feed can be put there.
+struct Line {
+    char *data;
+    std::size_t size;
+};
+
+enum class Next { line, end, readFailed, tooLong };
+
+// Cuts a byte stream into lines inside one caller-owned buffer that never grows.
+class LineReader {
+  public:
+    LineReader(int fd, char *buffer, std::size_t capacity, ReadFn readFn = ::read);
+
+    // Next::line with the line filled in, or why there are no more lines.
+    Next next(Line &line);
+    // The errno of the read that failed, after Next::readFailed.
+    int error() const { return error_; }
+
+  private:
+    void fill();
+
+    int fd_;
+    ReadFn readFn_;
+    char *buffer_;
+    std::size_t capacity_;
+    std::size_t start_ = 0;   // first byte of the line being cut
+    std::size_t scanned_ = 0; // bytes before this hold no line feed after start_
+    std::size_t end_ = 0;     // end of the bytes read so far
+    Next status_ = Next::line; // Next::line while the input may hold more
+    int error_ = 0;
+};
+
+enum class Failure { none, read, lineTooLong, write };
+
+struct BodyResult {
+    Failure failure;
+    int error; // errno for Failure::read and Failure::write
+};
+
+BodyResult printBody(LineReader &input, int output, WriteFn writeFn = ::write);

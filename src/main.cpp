@@ -1,0 +1,90 @@
+// bodycat: write the body of a file, every line after its first "----" line.
+#include "body.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+char buffer[maxLineBytes];
+
+// A message goes out in one write, so messages of parallel runs never interleave.
+template <typename... Parts> void say(const Parts *...parts) {
+    iovec iov[] = {{const_cast<char *>(parts), std::strlen(parts)}...};
+    while (writev(STDERR_FILENO, iov, sizeof...(parts)) < 0 && errno == EINTR) {
+    }
+}
+
+// The C library's description in lower case. strerrordesc_np is never
+// translated, so the text does not depend on the locale.
+const char *reason(int error, char (&text)[64]) {
+    const char *description = nullptr;
+    if (error > 0 && error < 133 && error != 41 && error != 58)
+        description = strerrordesc_np(error);
+    if (description == nullptr) {
+        char digits[16];
+        char *p = digits + sizeof digits;
+        *--p = '\0';
+        unsigned magnitude = error < 0 ? 0U - static_cast<unsigned>(error) : error;
+        do
+            *--p = static_cast<char>('0' + magnitude % 10);
+        while ((magnitude /= 10) != 0);
+        if (error < 0)
+            *--p = '-';
+        std::strcpy(text, "errno ");
+        std::strcat(text, p);
+        return text;
+    }
+    std::strncpy(text, description, sizeof text - 1);
+    text[sizeof text - 1] = '\0';
+    // An acronym such as "RFS" keeps its capitals.
+    auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (isUpper(text[0]) && !isUpper(text[1]))
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+void fail(const char *operation, const char *path, int error) {
+    char text[64];
+    say(operation, " ", path, ": ", reason(error, text), "\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (argc != 2) {
+        say("USAGE: ", argc > 0 ? argv[0] : "bodycat", " file\n");
+        return 1;
+    }
+    const char *path = argv[1];
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        fail("open", path, errno);
+        return 1;
+    }
+
+    LineReader input(fd, buffer, sizeof buffer);
+    BodyResult result = printBody(input, STDOUT_FILENO);
+    close(fd);
+
+    switch (result.failure) {
+    case Failure::none:
+        return 0;
+    case Failure::read:
+        fail("read", path, result.error);
+        break;
+    case Failure::lineTooLong:
+        say("read ", path, ": line too long\n");
+        break;
+    case Failure::write:
+        fail("write", "standard output", result.error);
+        break;
+    }
+    return 1;
+}

@@ -1,0 +1,247 @@
+// The built program, run as a script would run it, on files made for each case.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the program's standard output goes.
+enum class Out { file, full, closed, brokenPipe, brokenPipeIgnored };
+
+struct Result {
+    std::string out, err;
+    int status = -1; // exit status, or -1 when killed
+    int signal = 0;
+};
+
+struct Expect {
+    std::string out, err;
+    int status;
+};
+
+std::string slurp(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Cli : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (fs::temp_directory_path() / "bodycat-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        // An unprivileged user must reach the files, to meet their own permissions.
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::create_directory(root / "work");
+        put("stdin.txt", "----\nfrom standard input\n");
+    }
+    static void TearDownTestSuite() { fs::remove_all(root); }
+
+    static void put(const std::string &name, const std::string &content) {
+        std::ofstream(root / "work" / name, std::ios::binary) << content;
+    }
+
+    // Runs the program in the work directory with exactly this argument vector.
+    static Result run(const std::vector<std::string> &args, Out out = Out::file,
+                      bool unprivileged = false) {
+        std::vector<char *> argv;
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        std::string outPath = root / "stdout", errPath = root / "stderr";
+        int pipeFds[2] = {-1, -1};
+        if (out == Out::brokenPipe || out == Out::brokenPipeIgnored) {
+            if (pipe(pipeFds) != 0)
+                return {};
+            close(pipeFds[0]); // no reader from the start
+        }
+
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGPIPE, out == Out::brokenPipeIgnored ? SIG_IGN : SIG_DFL);
+            if (chdir((root / "work").c_str()) != 0)
+                _exit(125);
+            dup2(open("stdin.txt", O_RDONLY), 0);
+            dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            switch (out) {
+            case Out::file:
+                dup2(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+                break;
+            case Out::full:
+                dup2(open("/dev/full", O_WRONLY), 1);
+                break;
+            case Out::closed:
+                close(1);
+                break;
+            case Out::brokenPipe:
+            case Out::brokenPipeIgnored:
+                dup2(pipeFds[1], 1);
+                break;
+            }
+            if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
+                                 setuid(65534) != 0))
+                _exit(125);
+            execv(BODYCAT_PATH, argv.data());
+            _exit(126);
+        }
+        if (pipeFds[1] >= 0)
+            close(pipeFds[1]);
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        Result result;
+        if (out == Out::file)
+            result.out = slurp(outPath);
+        result.err = slurp(errPath);
+        if (WIFEXITED(wstatus))
+            result.status = WEXITSTATUS(wstatus);
+        else if (WIFSIGNALED(wstatus))
+            result.signal = WTERMSIG(wstatus);
+        return result;
+    }
+
+    static void check(const Result &got, const Expect &want) {
+        EXPECT_EQ(got.out, want.out);
+        EXPECT_EQ(got.err, want.err);
+        EXPECT_EQ(got.status, want.status);
+        EXPECT_EQ(got.signal, 0);
+    }
+
+    static inline fs::path root;
+};
+
+TEST_F(Cli, AnswersAWrongArgumentCountWithTheUsageLine) {
+    put("note.txt", "h\n----\nbody\n");
+    check(run({"bodycat"}), {"", "USAGE: bodycat file\n", 1});
+    check(run({"tools/bodycat", "note.txt", "note.txt"}), {"", "USAGE: tools/bodycat file\n", 1});
+}
+
+TEST_F(Cli, NamesItselfWhenTheArgumentVectorIsEmpty) {
+    Result got = run({});
+    // Newer kernels hand the program one empty name instead of an empty vector.
+    EXPECT_TRUE(got.err == "USAGE: bodycat file\n" || got.err == "USAGE:  file\n") << got.err;
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.status, 1);
+}
+
+TEST_F(Cli, ReportsAFileThatDoesNotOpen) {
+    put("note.txt", "h\n----\nbody\n");
+    fs::create_symlink("loop", root / "work" / "loop");
+    std::string longName(5000, 'n');
+    struct Case {
+        std::string path, reason;
+    } cases[] = {
+        {"missing.txt", "no such file or directory"},
+        {"", "no such file or directory"},
+        {"-", "no such file or directory"}, // a file name, never standard input
+        {"note.txt/body", "not a directory"},
+        {"loop", "too many levels of symbolic links"},
+        {longName, "file name too long"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        check(run({"bodycat", c.path}), {"", "open " + c.path + ": " + c.reason + "\n", 1});
+    }
+}
+
+TEST_F(Cli, ReportsAFileItMayNotRead) {
+    put("secret.txt", "----\nsecret\n");
+    fs::permissions(root / "work" / "secret.txt", fs::perms::none);
+    Result got = run({"bodycat", "secret.txt"}, Out::file, geteuid() == 0);
+    if (got.status == 126)
+        GTEST_SKIP() << "the unprivileged user may not run the program from this build tree";
+    check(got, {"", "open secret.txt: permission denied\n", 1});
+}
+
+TEST_F(Cli, TakesEveryArgumentAsAPath) {
+    put("-n", "h\n----\nan option? no, a file\n");
+    check(run({"bodycat", "-n"}), {"an option? no, a file\n", "", 0});
+}
+
+TEST_F(Cli, ReportsAFailedRead) {
+    fs::create_directory(root / "work" / "notes");
+    check(run({"bodycat", "notes"}), {"", "read notes: is a directory\n", 1});
+}
+
+TEST_F(Cli, WritesEveryLineAfterTheFirstSeparator) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"title: x\ndate: y\n", ""},
+        {"title: x\n----\n", ""},
+        {"title: x\n----", ""},
+        {"a\nb\n----\nc\r\nd", "c\nd\n"},
+        {"----\nx\ny\n", "x\ny\n"},
+        {"h\n----\nb\n----\nc\n", "b\n----\nc\n"},
+        {"h\r\n----\r\nb\r\n", "b\n"},
+        {"---- \n ----\n---\n-----\n\xE2\x80\x94\xE2\x80\x94\n" + bom + "----\n----\r\r\nx\n", ""},
+        {"----\na\r\r\n", "a\r\n"},
+        {"----\na\rb\n", "a\rb\n"},
+        {"----\nx\n\r", "x\n\n"},
+        {"----\n\n\r\n\n", "\n\n\n"},
+        {"----\nlast\r", "last\n"},
+        {std::string("----\n\0\xff\xfe\x01\f\n", 11), std::string("\0\xff\xfe\x01\f\n", 6)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.in));
+        put("in.txt", c.in);
+        check(run({"bodycat", "in.txt"}), {c.out, "", 0});
+    }
+}
+
+TEST_F(Cli, HoldsLinesToTheLimit) {
+    const std::string fits(65535, 'x'), over(65536, 'x');
+    const std::string fitsWithCr = std::string(65534, 'x') + "\r";
+    struct Case {
+        std::string name, in;
+        Expect want;
+    } cases[] = {
+        {"longest line", "----\na\n" + fits + "\nb\n", {"a\n" + fits + "\nb\n", "", 0}},
+        {"longest line with CR", "----\n" + fitsWithCr + "\n", {fitsWithCr.substr(0, 65534) + "\n", "", 0}},
+        {"longest last line", "----\na\n" + fits, {"a\n" + fits + "\n", "", 0}},
+        {"line over", "----\na\n" + over + "\nb\n", {"a\n", "read in.txt: line too long\n", 1}},
+        {"line over by its CR", "----\na\n" + fits + "\r\nb\n", {"a\n", "read in.txt: line too long\n", 1}},
+        {"last line over", "----\na\n" + over, {"a\n", "read in.txt: line too long\n", 1}},
+        {"header line over", over + "\n----\nb\n", {"", "read in.txt: line too long\n", 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        put("in.txt", c.in);
+        check(run({"bodycat", "in.txt"}), c.want);
+    }
+}
+
+TEST_F(Cli, ReportsAnOutputThatFails) {
+    put("note.txt", "h\n----\nbody\nmore\n");
+    put("empty-body.txt", "h\n----\n");
+    check(run({"bodycat", "note.txt"}, Out::full),
+          {"", "write standard output: no space left on device\n", 1});
+    check(run({"bodycat", "empty-body.txt"}, Out::full), {"", "", 0});
+    check(run({"bodycat", "note.txt"}, Out::closed),
+          {"", "write standard output: bad file descriptor\n", 1});
+    check(run({"bodycat", "note.txt"}, Out::brokenPipeIgnored),
+          {"", "write standard output: broken pipe\n", 1});
+
+    Result killed = run({"bodycat", "note.txt"}, Out::brokenPipe);
+    EXPECT_EQ(killed.signal, SIGPIPE);
+    EXPECT_EQ(killed.err, "");
+}
+
+} // namespace
