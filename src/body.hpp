@@ -37,9 +37,9 @@ class LineReader {
     ReadFn readFn_;
     char *buffer_;
     std::size_t capacity_;
-    std::size_t start_ = 0;   // first byte of the line being cut
-    std::size_t scanned_ = 0; // bytes before this hold no line feed after start_
-    std::size_t end_ = 0;     // end of the bytes read so far
+    std::size_t start_ = 0;    // first byte of the line being cut
+    std::size_t scanned_ = 0;  // bytes before this hold no line feed after start_
+    std::size_t end_ = 0;      // end of the bytes read so far
     Next status_ = Next::line; // Next::line while the input may hold more
     int error_ = 0;
 };

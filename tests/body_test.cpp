@@ -94,8 +94,8 @@ Cut cut(Source &s, std::size_t capacity) {
 
 using Lines = std::vector<std::string>;
 
-const std::vector<std::vector<std::size_t>> schedules = {{SIZE_MAX}, {1}, {2}, {3}, {7}, {64},
-                                                         {5, 1, 13}};
+const std::vector<std::vector<std::size_t>> schedules = {{SIZE_MAX}, {1},  {2},       {3},
+                                                         {7},        {64}, {5, 1, 13}};
 
 TEST(LineReader, CutsTheSameLinesWhateverTheReadSizes) {
     struct Case {

@@ -47,7 +47,8 @@ class Cli : public testing::Test {
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         // An unprivileged user must reach the files, to meet their own permissions.
-        fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::permissions(root,
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         fs::create_directory(root / "work");
         put("stdin.txt", "----\nfrom standard input\n");
     }
@@ -94,8 +95,8 @@ class Cli : public testing::Test {
                 dup2(pipeFds[1], 1);
                 break;
             }
-            if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
-                                 setuid(65534) != 0))
+            if (unprivileged &&
+                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 _exit(125);
             execv(BODYCAT_PATH, argv.data());
             _exit(126);
@@ -214,10 +215,14 @@ TEST_F(Cli, HoldsLinesToTheLimit) {
         Expect want;
     } cases[] = {
         {"longest line", "----\na\n" + fits + "\nb\n", {"a\n" + fits + "\nb\n", "", 0}},
-        {"longest line with CR", "----\n" + fitsWithCr + "\n", {fitsWithCr.substr(0, 65534) + "\n", "", 0}},
+        {"longest line with CR",
+         "----\n" + fitsWithCr + "\n",
+         {fitsWithCr.substr(0, 65534) + "\n", "", 0}},
         {"longest last line", "----\na\n" + fits, {"a\n" + fits + "\n", "", 0}},
         {"line over", "----\na\n" + over + "\nb\n", {"a\n", "read in.txt: line too long\n", 1}},
-        {"line over by its CR", "----\na\n" + fits + "\r\nb\n", {"a\n", "read in.txt: line too long\n", 1}},
+        {"line over by its CR",
+         "----\na\n" + fits + "\r\nb\n",
+         {"a\n", "read in.txt: line too long\n", 1}},
         {"last line over", "----\na\n" + over, {"a\n", "read in.txt: line too long\n", 1}},
         {"header line over", over + "\n----\nb\n", {"", "read in.txt: line too long\n", 1}},
     };
