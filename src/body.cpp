@@ -4,52 +4,43 @@
 #include <cstring>
 
 LineReader::LineReader(int fd, char *buffer, std::size_t capacity, ReadFn readFn)
-    : fd_(fd), readFn_(readFn), buffer_(buffer), capacity_(capacity) {}
+    : fd_(fd), readFn_(readFn), buffer_(buffer), capacity_(capacity), start_(buffer),
+      scanned_(buffer), end_(buffer) {}
 
-// One carriage return before the terminator belongs to the terminator.
-static Line makeLine(char *begin, char *end) {
-    if (end != begin && end[-1] == '\r')
-        --end;
-    return {begin, static_cast<std::size_t>(end - begin)};
-}
-
-Next LineReader::next(Line &line) {
+Next LineReader::nextAfterRead(Line &line) {
     for (;;) {
-        auto *lf = static_cast<char *>(std::memchr(buffer_ + scanned_, '\n', end_ - scanned_));
-        if (lf != nullptr) {
-            line = makeLine(buffer_ + start_, lf);
-            start_ = scanned_ = static_cast<std::size_t>(lf - buffer_) + 1;
-            return Next::line;
-        }
         scanned_ = end_;
-        if (end_ - start_ >= capacity_)
+        if (static_cast<std::size_t>(end_ - start_) >= capacity_)
             return status_ = Next::tooLong;
-        if (status_ != Next::line) {
-            if (start_ == end_)
-                return status_;
-            // fill() left this line at the front, so buffer_[end_] is free.
-            line = makeLine(buffer_ + start_, buffer_ + end_);
-            start_ = end_;
+        if (status_ != Next::line)
+            break;
+        fill();
+        if (auto *lf = static_cast<char *>(std::memchr(scanned_, '\n', end_ - scanned_))) {
+            line = lineUpTo(lf);
+            start_ = scanned_ = lf + 1;
             return Next::line;
         }
-        fill();
     }
+    if (start_ == end_)
+        return status_;
+    // fill() left this last line at the front, so the byte after it is free.
+    line = lineUpTo(end_);
+    start_ = end_;
+    return Next::line;
 }
 
 void LineReader::fill() {
     // Move the partial line to the front so that every read can ask for the most.
-    if (start_ > 0) {
-        std::memmove(buffer_, buffer_ + start_, end_ - start_);
-        end_ -= start_;
-        scanned_ -= start_;
-        start_ = 0;
-    }
+    std::size_t kept = static_cast<std::size_t>(end_ - start_);
+    std::memmove(buffer_, start_, kept);
+    start_ = buffer_;
+    scanned_ = end_ = buffer_ + kept;
     ssize_t n;
     do
-        n = readFn_(fd_, buffer_ + end_, capacity_ - end_);
+        n = readFn_(fd_, end_, capacity_ - kept);
     while (n < 0 && errno == EINTR);
     if (n > 0) {
-        end_ += static_cast<std::size_t>(n);
+        end_ += n;
     } else if (n == 0) {
         status_ = Next::end;
     } else {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -26,20 +27,35 @@ class LineReader {
     LineReader(int fd, char *buffer, std::size_t capacity, ReadFn readFn = ::read);
 
     // Next::line with the line filled in, or why there are no more lines.
-    Next next(Line &line);
+    Next next(Line &line) {
+        // Most lines are already whole in the buffer; only the rest needs a read.
+        auto *lf = static_cast<char *>(std::memchr(scanned_, '\n', end_ - scanned_));
+        if (lf == nullptr)
+            return nextAfterRead(line);
+        line = lineUpTo(lf);
+        start_ = scanned_ = lf + 1;
+        return Next::line;
+    }
     // The errno of the read that failed, after Next::readFailed.
     int error() const { return error_; }
 
   private:
+    // The line from start_ to `end`; one carriage return there belongs to the terminator.
+    Line lineUpTo(char *end) const {
+        if (end != start_ && end[-1] == '\r')
+            --end;
+        return {start_, static_cast<std::size_t>(end - start_)};
+    }
+    Next nextAfterRead(Line &line);
     void fill();
 
     int fd_;
     ReadFn readFn_;
     char *buffer_;
     std::size_t capacity_;
-    std::size_t start_ = 0;    // first byte of the line being cut
-    std::size_t scanned_ = 0;  // bytes before this hold no line feed after start_
-    std::size_t end_ = 0;      // end of the bytes read so far
+    char *start_;              // first byte of the line being cut
+    char *scanned_;            // no line feed from start_ up to here
+    char *end_;                // end of the bytes read so far
     Next status_ = Next::line; // Next::line while the input may hold more
     int error_ = 0;
 };
