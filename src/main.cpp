@@ -25,8 +25,7 @@ const char *reason(int error, char (&text)[64]) {
     if (error > 0 && error < 133 && error != 41 && error != 58)
         description = strerrordesc_np(error);
     if (description == nullptr) {
-        char digits[16];
-        char *p = digits + sizeof digits;
+        char *p = text + sizeof text;
         *--p = '\0';
         unsigned magnitude = error < 0 ? 0U - static_cast<unsigned>(error) : error;
         do
@@ -34,9 +33,9 @@ const char *reason(int error, char (&text)[64]) {
         while ((magnitude /= 10) != 0);
         if (error < 0)
             *--p = '-';
-        std::strcpy(text, "errno ");
-        std::strcat(text, p);
-        return text;
+        p -= 6;
+        std::memcpy(p, "errno ", 6);
+        return p;
     }
     std::strncpy(text, description, sizeof text - 1);
     text[sizeof text - 1] = '\0';

@@ -94,8 +94,10 @@ Cut cut(Source &s, std::size_t capacity) {
 
 using Lines = std::vector<std::string>;
 
-const std::vector<std::vector<std::size_t>> schedules = {{SIZE_MAX}, {1},  {2},       {3},
-                                                         {7},        {64}, {5, 1, 13}};
+// Read sizes to replay each case with, in turn.
+std::vector<std::vector<std::size_t>> schedules() {
+    return {{SIZE_MAX}, {1}, {2}, {3}, {7}, {64}, {5, 1, 13}};
+}
 
 TEST(LineReader, CutsTheSameLinesWhateverTheReadSizes) {
     struct Case {
@@ -114,7 +116,7 @@ TEST(LineReader, CutsTheSameLinesWhateverTheReadSizes) {
         {std::string("\0\xff\f\n", 4), {std::string("\0\xff\f", 3)}},
     };
     for (const Case &c : cases) {
-        for (const auto &chunks : schedules) {
+        for (const auto &chunks : schedules()) {
             SCOPED_TRACE(testing::PrintToString(c.data) + " read in chunks of " +
                          std::to_string(chunks.front()));
             Source s{.data = c.data, .chunks = chunks};
@@ -142,7 +144,7 @@ TEST(LineReader, StopsAtALineThatFillsTheBuffer) {
         {"123456789012345678\n", {}, Next::tooLong},
     };
     for (const Case &c : cases) {
-        for (const auto &chunks : schedules) {
+        for (const auto &chunks : schedules()) {
             SCOPED_TRACE(testing::PrintToString(c.data) + " read in chunks of " +
                          std::to_string(chunks.front()));
             Source s{.data = c.data, .chunks = chunks};
@@ -167,7 +169,7 @@ TEST(LineReader, DeliversWhatCameBeforeAFailedRead) {
         Lines lines;
     } cases[] = {{0, {}}, {2, {"a"}}, {6, {"a", "bb"}}, {8, {"a", "bb", "cc"}}};
     for (const Case &c : cases) {
-        for (const auto &chunks : schedules) {
+        for (const auto &chunks : schedules()) {
             SCOPED_TRACE("failing at " + std::to_string(c.failAt) + " in chunks of " +
                          std::to_string(chunks.front()));
             Source s{.data = "a\nbb\r\ncccc\n", .chunks = chunks, .failAt = c.failAt};

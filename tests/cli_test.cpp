@@ -58,13 +58,21 @@ class Cli : public testing::Test {
         std::ofstream(root / "work" / name, std::ios::binary) << content;
     }
 
-    // Runs the program in the work directory with exactly this argument vector.
+    // Runs the program in the work directory with exactly this argument vector,
+    // or, under a wrapper such as valgrind, with the program's own path as its name.
     static Result run(const std::vector<std::string> &args, Out out = Out::file,
                       bool unprivileged = false) {
+        std::vector<std::string> words = wrapper();
+        if (!words.empty())
+            words.emplace_back(BODYCAT_PATH);
+        words.insert(words.end(), args.begin() + (words.empty() || args.empty() ? 0 : 1),
+                     args.end());
         std::vector<char *> argv;
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.reserve(words.size() + 1);
+        for (const std::string &word : words)
+            argv.push_back(const_cast<char *>(word.c_str()));
         argv.push_back(nullptr);
+        const char *program = wrapper().empty() ? BODYCAT_PATH : argv[0];
         std::string outPath = root / "stdout", errPath = root / "stderr";
         int pipeFds[2] = {-1, -1};
         if (out == Out::brokenPipe || out == Out::brokenPipeIgnored) {
@@ -75,7 +83,7 @@ class Cli : public testing::Test {
 
         pid_t pid = fork();
         if (pid == 0) {
-            signal(SIGPIPE, out == Out::brokenPipeIgnored ? SIG_IGN : SIG_DFL);
+            (void)signal(SIGPIPE, out == Out::brokenPipeIgnored ? SIG_IGN : SIG_DFL);
             if (chdir((root / "work").c_str()) != 0)
                 _exit(125);
             dup2(open("stdin.txt", O_RDONLY), 0);
@@ -98,7 +106,7 @@ class Cli : public testing::Test {
             if (unprivileged &&
                 (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 _exit(125);
-            execv(BODYCAT_PATH, argv.data());
+            execv(program, argv.data());
             _exit(126);
         }
         if (pipeFds[1] >= 0)
@@ -116,6 +124,21 @@ class Cli : public testing::Test {
         return result;
     }
 
+    // The command that runs the program, from BODYCAT_WRAPPER, split at spaces.
+    static std::vector<std::string> wrapper() {
+        std::vector<std::string> words;
+        const char *value = std::getenv("BODYCAT_WRAPPER");
+        std::istringstream in(value == nullptr ? "" : value);
+        for (std::string word; in >> word;)
+            words.push_back(word);
+        return words;
+    }
+
+    // The name the program sees for itself when run as `name`.
+    static std::string invokedAs(const std::string &name) {
+        return wrapper().empty() ? name : BODYCAT_PATH;
+    }
+
     static void check(const Result &got, const Expect &want) {
         EXPECT_EQ(got.out, want.out);
         EXPECT_EQ(got.err, want.err);
@@ -128,11 +151,14 @@ class Cli : public testing::Test {
 
 TEST_F(Cli, AnswersAWrongArgumentCountWithTheUsageLine) {
     put("note.txt", "h\n----\nbody\n");
-    check(run({"bodycat"}), {"", "USAGE: bodycat file\n", 1});
-    check(run({"tools/bodycat", "note.txt", "note.txt"}), {"", "USAGE: tools/bodycat file\n", 1});
+    check(run({"bodycat"}), {"", "USAGE: " + invokedAs("bodycat") + " file\n", 1});
+    check(run({"tools/bodycat", "note.txt", "note.txt"}),
+          {"", "USAGE: " + invokedAs("tools/bodycat") + " file\n", 1});
 }
 
 TEST_F(Cli, NamesItselfWhenTheArgumentVectorIsEmpty) {
+    if (!wrapper().empty())
+        GTEST_SKIP() << "a wrapper cannot start the program with no name";
     Result got = run({});
     // Newer kernels hand the program one empty name instead of an empty vector.
     EXPECT_TRUE(got.err == "USAGE: bodycat file\n" || got.err == "USAGE:  file\n") << got.err;
