@@ -1,5 +1,6 @@
 // bodycat: write the body of a file, every line after its first "----" line.
 #include "body.hpp"
+#include "reason.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -16,34 +17,6 @@ template <typename... Parts> void say(const Parts *...parts) {
     iovec iov[] = {{const_cast<char *>(parts), std::strlen(parts)}...};
     while (writev(STDERR_FILENO, iov, sizeof...(parts)) < 0 && errno == EINTR) {
     }
-}
-
-// The C library's description in lower case. strerrordesc_np is never
-// translated, so the text does not depend on the locale.
-const char *reason(int error, char (&text)[64]) {
-    const char *description = nullptr;
-    if (error > 0 && error < 133 && error != 41 && error != 58)
-        description = strerrordesc_np(error);
-    if (description == nullptr) {
-        char *p = text + sizeof text;
-        *--p = '\0';
-        unsigned magnitude = error < 0 ? 0U - static_cast<unsigned>(error) : error;
-        do
-            *--p = static_cast<char>('0' + magnitude % 10);
-        while ((magnitude /= 10) != 0);
-        if (error < 0)
-            *--p = '-';
-        p -= 6;
-        std::memcpy(p, "errno ", 6);
-        return p;
-    }
-    std::strncpy(text, description, sizeof text - 1);
-    text[sizeof text - 1] = '\0';
-    // An acronym such as "RFS" keeps its capitals.
-    auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    if (isUpper(text[0]) && !isUpper(text[1]))
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
 }
 
 void fail(const char *operation, const char *path, int error) {

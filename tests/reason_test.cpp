@@ -1,0 +1,47 @@
+#include "reason.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+TEST(Reason, IsTheLowerCaseDescriptionOrTheNumber) {
+    struct Case {
+        int error;
+        std::string text;
+    } cases[] = {
+        {EPERM, "operation not permitted"},
+        {ENOENT, "no such file or directory"},
+        {EIO, "input/output error"},
+        {ENXIO, "no such device or address"},
+        {ENOMEM, "cannot allocate memory"},
+        {EACCES, "permission denied"},
+        {ENODEV, "no such device"},
+        {ENOTDIR, "not a directory"},
+        {ENFILE, "too many open files in system"},
+        {EMFILE, "too many open files"},
+        {ENAMETOOLONG, "file name too long"},
+        {ELOOP, "too many levels of symbolic links"},
+        {EOVERFLOW, "value too large for defined data type"},
+        {EISDIR, "is a directory"},
+        {ENOSPC, "no space left on device"},
+        {EBADF, "bad file descriptor"},
+        {EPIPE, "broken pipe"},
+        {73, "RFS specific error"},
+        {132, "operation not possible due to RF-kill"},
+        {0, "errno 0"},
+        {41, "errno 41"},
+        {58, "errno 58"},
+        {133, "errno 133"},
+        {4095, "errno 4095"},
+        {-7, "errno -7"},
+    };
+    for (const Case &c : cases) {
+        char text[64];
+        EXPECT_EQ(reason(c.error, text), c.text) << "errno " << c.error;
+    }
+}
+
+} // namespace
