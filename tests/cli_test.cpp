@@ -62,17 +62,21 @@ class Cli : public testing::Test {
     // or, under a wrapper such as valgrind, with the program's own path as its name.
     static Result run(const std::vector<std::string> &args, Out out = Out::file,
                       bool unprivileged = false) {
-        std::vector<std::string> words = wrapper();
-        if (!words.empty())
+        const std::vector<std::string> wrap = wrapper();
+        std::vector<std::string> words = args;
+        if (!wrap.empty()) {
+            // The wrapper starts the program by its path, the name it then sees.
+            words = wrap;
             words.emplace_back(BODYCAT_PATH);
-        words.insert(words.end(), args.begin() + (words.empty() || args.empty() ? 0 : 1),
-                     args.end());
+            if (!args.empty())
+                words.insert(words.end(), args.begin() + 1, args.end());
+        }
         std::vector<char *> argv;
         argv.reserve(words.size() + 1);
         for (const std::string &word : words)
             argv.push_back(const_cast<char *>(word.c_str()));
         argv.push_back(nullptr);
-        const char *program = wrapper().empty() ? BODYCAT_PATH : argv[0];
+        const char *program = wrap.empty() ? BODYCAT_PATH : wrap[0].c_str();
         std::string outPath = root / "stdout", errPath = root / "stderr";
         int pipeFds[2] = {-1, -1};
         if (out == Out::brokenPipe || out == Out::brokenPipeIgnored) {
