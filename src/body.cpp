@@ -9,17 +9,13 @@ LineReader::LineReader(int fd, char *buffer, std::size_t capacity, ReadFn readFn
 
 Next LineReader::nextAfterRead(Line &line) {
     for (;;) {
-        scanned_ = end_;
         if (static_cast<std::size_t>(end_ - start_) >= capacity_)
             return status_ = Next::tooLong;
         if (status_ != Next::line)
             break;
         fill();
-        if (auto *lf = static_cast<char *>(std::memchr(scanned_, '\n', end_ - scanned_))) {
-            line = lineUpTo(lf);
-            start_ = scanned_ = lf + 1;
+        if (takeLine(line))
             return Next::line;
-        }
     }
     if (start_ == end_)
         return status_;

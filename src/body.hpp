@@ -29,17 +29,23 @@ class LineReader {
     // Next::line with the line filled in, or why there are no more lines.
     Next next(Line &line) {
         // Most lines are already whole in the buffer; only the rest needs a read.
-        auto *lf = static_cast<char *>(std::memchr(scanned_, '\n', end_ - scanned_));
-        if (lf == nullptr)
-            return nextAfterRead(line);
-        line = lineUpTo(lf);
-        start_ = scanned_ = lf + 1;
-        return Next::line;
+        return takeLine(line) ? Next::line : nextAfterRead(line);
     }
     // The errno of the read that failed, after Next::readFailed.
     int error() const { return error_; }
 
   private:
+    // Cuts the next line if its line feed is in the buffer already.
+    bool takeLine(Line &line) {
+        auto *lf = static_cast<char *>(std::memchr(scanned_, '\n', end_ - scanned_));
+        if (lf == nullptr) {
+            scanned_ = end_;
+            return false;
+        }
+        line = lineUpTo(lf);
+        start_ = scanned_ = lf + 1;
+        return true;
+    }
     // The line from start_ to `end`; one carriage return there belongs to the terminator.
     Line lineUpTo(char *end) const {
         if (end != start_ && end[-1] == '\r')
