@@ -1,15 +1,15 @@
 #include "body.hpp"
 
-#include <cerrno>
-#include <cstring>
+#include <errno.h>
+#include <string.h>
 
-LineReader::LineReader(int fd, char *buffer, std::size_t capacity, ReadFn readFn)
+LineReader::LineReader(int fd, char *buffer, size_t capacity, ReadFn readFn)
     : fd_(fd), readFn_(readFn), buffer_(buffer), capacity_(capacity), start_(buffer),
       scanned_(buffer), end_(buffer) {}
 
 Next LineReader::nextAfterRead(Line &line) {
     for (;;) {
-        if (static_cast<std::size_t>(end_ - start_) >= capacity_)
+        if (static_cast<size_t>(end_ - start_) >= capacity_)
             return status_ = Next::tooLong;
         if (status_ != Next::line)
             break;
@@ -27,8 +27,8 @@ Next LineReader::nextAfterRead(Line &line) {
 
 void LineReader::fill() {
     // Move the partial line to the front so that every read can ask for the most.
-    std::size_t kept = static_cast<std::size_t>(end_ - start_);
-    std::memmove(buffer_, start_, kept);
+    size_t kept = static_cast<size_t>(end_ - start_);
+    memmove(buffer_, start_, kept);
     start_ = buffer_;
     scanned_ = end_ = buffer_ + kept;
     ssize_t n;
@@ -46,7 +46,7 @@ void LineReader::fill() {
 }
 
 // Returns 0 or the errno of the write that failed.
-static int writeAll(int fd, const char *data, std::size_t size, WriteFn writeFn) {
+static int writeAll(int fd, const char *data, size_t size, WriteFn writeFn) {
     while (size > 0) {
         ssize_t n = writeFn(fd, data, size);
         if (n < 0) {
@@ -55,13 +55,13 @@ static int writeAll(int fd, const char *data, std::size_t size, WriteFn writeFn)
             return errno;
         }
         data += n;
-        size -= static_cast<std::size_t>(n);
+        size -= static_cast<size_t>(n);
     }
     return 0;
 }
 
 static bool isSeparator(const Line &line) {
-    return line.size == 4 && std::memcmp(line.data, "----", 4) == 0;
+    return line.size == 4 && memcmp(line.data, "----", 4) == 0;
 }
 
 BodyResult printBody(LineReader &input, int output, WriteFn writeFn) {

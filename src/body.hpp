@@ -1,22 +1,22 @@
 // The body filter: drop the header up to the first "----" line, copy the rest.
 #pragma once
 
-#include <cstddef>
-#include <cstring>
+#include <stddef.h>
+#include <string.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 // A line must fit in this many bytes together with its line feed.
-inline constexpr std::size_t maxLineBytes = 65536;
+inline constexpr size_t maxLineBytes = 65536;
 
-using ReadFn = ssize_t (*)(int fd, void *buffer, std::size_t count);
-using WriteFn = ssize_t (*)(int fd, const void *buffer, std::size_t count);
+using ReadFn = ssize_t (*)(int fd, void *buffer, size_t count);
+using WriteFn = ssize_t (*)(int fd, const void *buffer, size_t count);
 
 // A line without its terminator. The byte at data[size] is the caller's
 // until the next line is asked for, so a line feed can be put there.
 struct Line {
     char *data;
-    std::size_t size;
+    size_t size;
 };
 
 enum class Next { line, end, readFailed, tooLong };
@@ -24,7 +24,7 @@ enum class Next { line, end, readFailed, tooLong };
 // Cuts a byte stream into lines inside one caller-owned buffer that never grows.
 class LineReader {
   public:
-    LineReader(int fd, char *buffer, std::size_t capacity, ReadFn readFn = ::read);
+    LineReader(int fd, char *buffer, size_t capacity, ReadFn readFn = ::read);
 
     // Next::line with the line filled in, or why there are no more lines.
     Next next(Line &line) {
@@ -37,7 +37,7 @@ class LineReader {
   private:
     // Cuts the next line if its line feed is in the buffer already.
     bool takeLine(Line &line) {
-        auto *lf = static_cast<char *>(std::memchr(scanned_, '\n', end_ - scanned_));
+        auto *lf = static_cast<char *>(memchr(scanned_, '\n', end_ - scanned_));
         if (lf == nullptr) {
             scanned_ = end_;
             return false;
@@ -50,7 +50,7 @@ class LineReader {
     Line lineUpTo(char *end) const {
         if (end != start_ && end[-1] == '\r')
             --end;
-        return {start_, static_cast<std::size_t>(end - start_)};
+        return {start_, static_cast<size_t>(end - start_)};
     }
     Next nextAfterRead(Line &line);
     void fill();
@@ -58,7 +58,7 @@ class LineReader {
     int fd_;
     ReadFn readFn_;
     char *buffer_;
-    std::size_t capacity_;
+    size_t capacity_;
     char *start_;              // first byte of the line being cut
     char *scanned_;            // no line feed from start_ up to here
     char *end_;                // end of the bytes read so far

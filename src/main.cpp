@@ -2,9 +2,9 @@
 #include "body.hpp"
 #include "reason.hpp"
 
-#include <cerrno>
-#include <cstring>
+#include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -14,7 +14,7 @@ char buffer[maxLineBytes];
 
 // A message goes out in one write, so messages of parallel runs never interleave.
 template <typename... Parts> void say(const Parts *...parts) {
-    iovec iov[] = {{const_cast<char *>(parts), std::strlen(parts)}...};
+    iovec iov[] = {{const_cast<char *>(parts), strlen(parts)}...};
     while (writev(STDERR_FILENO, iov, sizeof...(parts)) < 0 && errno == EINTR) {
     }
 }

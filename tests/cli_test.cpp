@@ -19,6 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The program under test: BODYCAT names another build of it, such as the static one.
+const char *bodycat() {
+    const char *path = std::getenv("BODYCAT");
+    return path != nullptr && *path != '\0' ? path : BODYCAT_PATH;
+}
+
 // Where the program's standard output goes.
 enum class Out { file, full, closed, brokenPipe, brokenPipeIgnored };
 
@@ -67,7 +73,7 @@ class Cli : public testing::Test {
         if (!wrap.empty()) {
             // The wrapper starts the program by its path, the name it then sees.
             words = wrap;
-            words.emplace_back(BODYCAT_PATH);
+            words.emplace_back(bodycat());
             if (!args.empty())
                 words.insert(words.end(), args.begin() + 1, args.end());
         }
@@ -76,7 +82,7 @@ class Cli : public testing::Test {
         for (const std::string &word : words)
             argv.push_back(const_cast<char *>(word.c_str()));
         argv.push_back(nullptr);
-        const char *program = wrap.empty() ? BODYCAT_PATH : wrap[0].c_str();
+        const char *program = wrap.empty() ? bodycat() : wrap[0].c_str();
         std::string outPath = root / "stdout", errPath = root / "stderr";
         int pipeFds[2] = {-1, -1};
         if (out == Out::brokenPipe || out == Out::brokenPipeIgnored) {
@@ -140,7 +146,7 @@ class Cli : public testing::Test {
 
     // The name the program sees for itself when run as `name`.
     static std::string invokedAs(const std::string &name) {
-        return wrapper().empty() ? name : BODYCAT_PATH;
+        return wrapper().empty() ? name : bodycat();
     }
 
     static void check(const Result &got, const Expect &want) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -41,6 +43,23 @@ TEST(Reason, IsTheLowerCaseDescriptionOrTheNumber) {
     for (const Case &c : cases) {
         char text[64];
         EXPECT_EQ(reason(c.error, text), c.text) << "errno " << c.error;
+    }
+}
+
+// The program's own table must say what the C library of the test machine says.
+TEST(Reason, MatchesTheCLibrarysDescriptions) {
+    for (int error = 1; error < 133; ++error) {
+        if (error == 41 || error == 58)
+            continue;
+        const char *description = strerrordesc_np(error);
+        ASSERT_NE(description, nullptr) << "errno " << error;
+        std::string want = description;
+        // An acronym such as "RFS" keeps its capitals.
+        if (std::isupper(static_cast<unsigned char>(want[0])) != 0 &&
+            std::isupper(static_cast<unsigned char>(want[1])) == 0)
+            want[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(want[0])));
+        char text[64];
+        EXPECT_EQ(reason(error, text), want) << "errno " << error;
     }
 }
 
