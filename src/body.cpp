@@ -45,17 +45,30 @@ void LineReader::fill() {
     }
 }
 
-// Returns 0 or the errno of the write that failed.
-static int writeAll(int fd, const char *data, size_t size, WriteFn writeFn) {
+// Another program sharing the descriptor may have made it non-blocking; wait
+// here for room rather than lose the rest.
+static int waitForRoom(int fd, PollFn pollFn) {
+    pollfd want = {fd, POLLOUT, 0};
+    while (pollFn(&want, 1, -1) < 0)
+        if (errno != EINTR)
+            return errno;
+    return 0;
+}
+
+int writeAll(int fd, const char *data, size_t size, WriteFn writeFn, PollFn pollFn) {
     while (size > 0) {
         ssize_t n = writeFn(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+        } else if (n == 0) {
+            return ENOSPC; // a device that takes nothing would be asked again for ever
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (int error = waitForRoom(fd, pollFn); error != 0)
+                return error;
+        } else if (errno != EINTR) {
             return errno;
         }
-        data += n;
-        size -= static_cast<size_t>(n);
     }
     return 0;
 }
@@ -64,7 +77,7 @@ static bool isSeparator(const Line &line) {
     return line.size == 4 && memcmp(line.data, "----", 4) == 0;
 }
 
-BodyResult printBody(LineReader &input, int output, WriteFn writeFn) {
+BodyResult printBody(LineReader &input, int output, WriteFn writeFn, PollFn pollFn) {
     bool doPrint = false;
     Line line;
     Next got;
@@ -72,7 +85,7 @@ BodyResult printBody(LineReader &input, int output, WriteFn writeFn) {
         if (doPrint) {
             // The line and its line feed go out in one request, straight from the buffer.
             line.data[line.size] = '\n';
-            if (int error = writeAll(output, line.data, line.size + 1, writeFn); error != 0)
+            if (int error = writeAll(output, line.data, line.size + 1, writeFn, pollFn); error != 0)
                 return {Failure::write, error};
         } else if (isSeparator(line)) {
             doPrint = true;

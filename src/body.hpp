@@ -1,6 +1,7 @@
 // The body filter: drop the header up to the first "----" line, copy the rest.
 #pragma once
 
+#include <poll.h>
 #include <stddef.h>
 #include <string.h>
 #include <sys/types.h>
@@ -11,6 +12,7 @@ inline constexpr size_t maxLineBytes = 65536;
 
 using ReadFn = ssize_t (*)(int fd, void *buffer, size_t count);
 using WriteFn = ssize_t (*)(int fd, const void *buffer, size_t count);
+using PollFn = int (*)(pollfd *fds, nfds_t count, int timeout);
 
 // A line without its terminator. The byte at data[size] is the caller's
 // until the next line is asked for, so a line feed can be put there.
@@ -73,4 +75,10 @@ struct BodyResult {
     int error; // errno for Failure::read and Failure::write
 };
 
-BodyResult printBody(LineReader &input, int output, WriteFn writeFn = ::write);
+BodyResult printBody(LineReader &input, int output, WriteFn writeFn = ::write,
+                     PollFn pollFn = ::poll);
+
+// Writes all `size` bytes, continuing short and interrupted writes and waiting
+// out a non-blocking descriptor that is full. 0, or the errno of the failure.
+int writeAll(int fd, const char *data, size_t size, WriteFn writeFn = ::write,
+             PollFn pollFn = ::poll);

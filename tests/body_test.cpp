@@ -44,23 +44,40 @@ ssize_t scriptedRead(int, void *buffer, std::size_t count) {
     return static_cast<ssize_t>(n);
 }
 
-// A sink that can take fewer bytes than asked, be interrupted, or fail.
+// A sink that can take fewer bytes than asked, be interrupted, be full for
+// now as a non-blocking pipe is, take nothing, or fail.
 struct Sink {
     std::string out{};
     std::vector<std::size_t> asks{};
     std::size_t most = SIZE_MAX; // bytes taken by one call
-    bool interrupt = false;
-    bool full = false; // every write fails with ENOSPC
+    bool interrupt = false;      // every other write fails with EINTR
+    bool wouldBlock = false;     // every other write fails with EAGAIN
+    bool takesNothing = false;   // every write returns 0
+    bool full = false;           // every write fails with ENOSPC
+    // The waits for room: how many, how many of them are interrupted, and
+    // the errno that fails them, if any.
+    int polls = 0;
+    int pollInterrupts = 0;
+    int pollError = 0;
+    bool blocked = false; // an EAGAIN not yet waited out
 };
 Sink *sink;
 
 ssize_t scriptedWrite(int, const void *data, std::size_t count) {
     Sink &s = *sink;
     s.asks.push_back(count);
-    if (s.interrupt && s.asks.size() % 2 == 1) {
-        errno = EINTR;
+    if (s.blocked) {
+        ADD_FAILURE() << "written again without waiting for room";
+        errno = EAGAIN;
         return -1;
     }
+    if ((s.interrupt || s.wouldBlock) && s.asks.size() % 2 == 1) {
+        s.blocked = s.wouldBlock;
+        errno = s.wouldBlock ? EAGAIN : EINTR;
+        return -1;
+    }
+    if (s.takesNothing)
+        return 0;
     if (s.full) {
         errno = ENOSPC;
         return -1;
@@ -213,6 +230,27 @@ TEST(LineReader, AsksForWholeBuffersOnALargeInput) {
     EXPECT_LE(s.reads, static_cast<int>(s.data.size() / (maxLineBytes - 120)) + 2);
 }
 
+int scriptedPoll(pollfd *fds, nfds_t count, int timeout) {
+    Sink &s = *sink;
+    ++s.polls;
+    EXPECT_EQ(count, 1U);
+    EXPECT_EQ(fds[0].fd, 1);
+    EXPECT_EQ(fds[0].events, POLLOUT);
+    EXPECT_EQ(timeout, -1);
+    if (s.pollInterrupts > 0) {
+        --s.pollInterrupts;
+        errno = EINTR;
+        return -1;
+    }
+    if (s.pollError != 0) {
+        errno = s.pollError;
+        return -1;
+    }
+    s.blocked = false;
+    fds[0].revents = POLLOUT;
+    return 1;
+}
+
 struct Printed {
     BodyResult result;
     Sink sink;
@@ -224,7 +262,7 @@ Printed print(Source &s, Sink k = {}, std::size_t capacity = 16) {
     sink = &p.sink;
     auto buffer = std::make_unique<char[]>(capacity);
     LineReader reader(0, buffer.get(), capacity, scriptedRead);
-    p.result = printBody(reader, 1, scriptedWrite);
+    p.result = printBody(reader, 1, scriptedWrite, scriptedPoll);
     return p;
 }
 
@@ -241,6 +279,33 @@ TEST(PrintBody, CompletesShortAndInterruptedWrites) {
     Printed p = print(s, {.most = 2, .interrupt = true});
     EXPECT_EQ(p.result.failure, Failure::none);
     EXPECT_EQ(p.sink.out, "abc\n\ndefgh\n");
+}
+
+TEST(PrintBody, WaitsForRoomWhenTheOutputWouldBlock) {
+    Source s{.data = "----\nabc\r\n\ndefgh"};
+    Printed p = print(s, {.most = 2, .wouldBlock = true, .pollInterrupts = 2});
+    EXPECT_EQ(p.result.failure, Failure::none);
+    EXPECT_EQ(p.sink.out, "abc\n\ndefgh\n");
+    // One wait for each write that blocked, every other one, and two more for
+    // the waits that were interrupted.
+    EXPECT_EQ(p.sink.polls, static_cast<int>(p.sink.asks.size() / 2) + 2);
+}
+
+TEST(PrintBody, FailsAWriteThatTakesNothingOrCannotWait) {
+    struct Case {
+        Sink sink;
+        int error;
+    } cases[] = {
+        {{.takesNothing = true}, ENOSPC},
+        {{.wouldBlock = true, .pollError = ENOMEM}, ENOMEM},
+    };
+    for (Case &c : cases) {
+        Source s{.data = "----\na\nb\n"};
+        Printed p = print(s, c.sink);
+        EXPECT_EQ(p.result.failure, Failure::write);
+        EXPECT_EQ(p.result.error, c.error);
+        EXPECT_EQ(p.sink.out, "");
+    }
 }
 
 TEST(PrintBody, StopsReadingAtAFailedWrite) {

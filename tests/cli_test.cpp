@@ -26,7 +26,16 @@ const char *bodycat() {
 }
 
 // Where the program's standard output goes.
-enum class Out { file, full, closed, brokenPipe, brokenPipeIgnored };
+enum class Out { file, full, closed, brokenPipe, brokenPipeIgnored, slowNonBlockingPipe };
+
+struct Streams {
+    Out out = Out::file;
+    std::string outFile{}; // for Out::file: this work file instead, opened with outFlags
+    int outFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    bool stdinClosed = false;
+    bool unprivileged = false;
+    std::vector<std::string> wrap{}; // the command to run the program under, if not the usual
+};
 
 struct Result {
     std::string out, err;
@@ -66,9 +75,9 @@ class Cli : public testing::Test {
 
     // Runs the program in the work directory with exactly this argument vector,
     // or, under a wrapper such as valgrind, with the program's own path as its name.
-    static Result run(const std::vector<std::string> &args, Out out = Out::file,
-                      bool unprivileged = false) {
-        const std::vector<std::string> wrap = wrapper();
+    static Result run(const std::vector<std::string> &args, const Streams &setup = {}) {
+        const Out out = setup.out;
+        const std::vector<std::string> wrap = setup.wrap.empty() ? wrapper() : setup.wrap;
         std::vector<std::string> words = args;
         if (!wrap.empty()) {
             // The wrapper starts the program by its path, the name it then sees.
@@ -83,12 +92,22 @@ class Cli : public testing::Test {
             argv.push_back(const_cast<char *>(word.c_str()));
         argv.push_back(nullptr);
         const char *program = wrap.empty() ? bodycat() : wrap[0].c_str();
-        std::string outPath = root / "stdout", errPath = root / "stderr";
+        std::string outPath =
+            setup.outFile.empty() ? root / "stdout" : root / "work" / setup.outFile;
+        std::string errPath = root / "stderr";
         int pipeFds[2] = {-1, -1};
-        if (out == Out::brokenPipe || out == Out::brokenPipeIgnored) {
+        if (out == Out::brokenPipe || out == Out::brokenPipeIgnored ||
+            out == Out::slowNonBlockingPipe) {
             if (pipe(pipeFds) != 0)
                 return {};
+        }
+        if (out == Out::slowNonBlockingPipe) {
+            // As a program that shares the pipe would leave it.
+            if (fcntl(pipeFds[1], F_SETFL, O_NONBLOCK) != 0)
+                return {};
+        } else if (pipeFds[0] >= 0) {
             close(pipeFds[0]); // no reader from the start
+            pipeFds[0] = -1;
         }
 
         pid_t pid = fork();
@@ -98,9 +117,11 @@ class Cli : public testing::Test {
                 _exit(125);
             dup2(open("stdin.txt", O_RDONLY), 0);
             dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            if (setup.stdinClosed)
+                close(0);
             switch (out) {
             case Out::file:
-                dup2(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+                dup2(open(outPath.c_str(), setup.outFlags, 0644), 1);
                 break;
             case Out::full:
                 dup2(open("/dev/full", O_WRONLY), 1);
@@ -110,10 +131,13 @@ class Cli : public testing::Test {
                 break;
             case Out::brokenPipe:
             case Out::brokenPipeIgnored:
+            case Out::slowNonBlockingPipe:
+                if (pipeFds[0] >= 0)
+                    close(pipeFds[0]);
                 dup2(pipeFds[1], 1);
                 break;
             }
-            if (unprivileged &&
+            if (setup.unprivileged &&
                 (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 _exit(125);
             execv(program, argv.data());
@@ -121,10 +145,20 @@ class Cli : public testing::Test {
         }
         if (pipeFds[1] >= 0)
             close(pipeFds[1]);
+        Result result;
+        if (pipeFds[0] >= 0) {
+            // A reader slower than the writer, so that the pipe fills up.
+            char chunk[4096];
+            ssize_t n;
+            while ((n = read(pipeFds[0], chunk, sizeof chunk)) > 0) {
+                result.out.append(chunk, static_cast<std::size_t>(n));
+                usleep(500);
+            }
+            close(pipeFds[0]);
+        }
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
-        Result result;
-        if (out == Out::file)
+        if (out == Out::file && setup.outFile.empty())
             result.out = slurp(outPath);
         result.err = slurp(errPath);
         if (WIFEXITED(wstatus))
@@ -199,7 +233,7 @@ TEST_F(Cli, ReportsAFileThatDoesNotOpen) {
 TEST_F(Cli, ReportsAFileItMayNotRead) {
     put("secret.txt", "----\nsecret\n");
     fs::permissions(root / "work" / "secret.txt", fs::perms::none);
-    Result got = run({"bodycat", "secret.txt"}, Out::file, geteuid() == 0);
+    Result got = run({"bodycat", "secret.txt"}, {.unprivileged = geteuid() == 0});
     if (got.status == 126)
         GTEST_SKIP() << "the unprivileged user may not run the program from this build tree";
     check(got, {"", "open secret.txt: permission denied\n", 1});
@@ -208,6 +242,36 @@ TEST_F(Cli, ReportsAFileItMayNotRead) {
 TEST_F(Cli, TakesEveryArgumentAsAPath) {
     put("-n", "h\n----\nan option? no, a file\n");
     check(run({"bodycat", "-n"}), {"an option? no, a file\n", "", 0});
+}
+
+TEST_F(Cli, ReadsTheFileWithStandardInputClosed) {
+    // The file then opens as descriptor 0.
+    put("note.txt", "h\n----\nbody\n");
+    check(run({"bodycat", "note.txt"}, {.stdinClosed = true}), {"body\n", "", 0});
+}
+
+TEST_F(Cli, EscapesControlBytesInNames) {
+    struct Case {
+        std::string path, shown;
+    } cases[] = {
+        {"a\nopen b: forged", "a\\012open b: forged"},
+        {"\033]0;title\007\033[2J", "\\033]0;title\\007\\033[2J"},
+        {"tab\there\x7f\x01", "tab\\011here\\177\\001"},
+        {"caf\xc3\xa9 notes \\ 1.txt", "caf\xc3\xa9 notes \\ 1.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.path));
+        check(run({"bodycat", c.path}),
+              {"", "open " + c.shown + ": no such file or directory\n", 1});
+    }
+    // Longer than one write's worth once escaped.
+    std::string shown;
+    for (int i = 0; i < 1500; ++i)
+        shown += "\\012";
+    check(run({"bodycat", std::string(1500, '\n')}),
+          {"", "open " + shown + ": file name too long\n", 1});
+    if (wrapper().empty())
+        check(run({"body\ncat"}), {"", "USAGE: body\\012cat file\n", 1});
 }
 
 TEST_F(Cli, ReportsAFailedRead) {
@@ -228,7 +292,9 @@ TEST_F(Cli, WritesEveryLineAfterTheFirstSeparator) {
         {"----\nx\ny\n", "x\ny\n"},
         {"h\n----\nb\n----\nc\n", "b\n----\nc\n"},
         {"h\r\n----\r\nb\r\n", "b\n"},
-        {"---- \n ----\n---\n-----\n\xE2\x80\x94\xE2\x80\x94\n" + bom + "----\n----\r\r\nx\n", ""},
+        {"---- \n ----\n---\n-----\n\xE2\x80\x94\xE2\x80\x94\n" + bom +
+             "----\n----\r\r\n---x\n- id\nx\n",
+         ""},
         {"----\na\r\r\n", "a\r\n"},
         {"----\na\rb\n", "a\rb\n"},
         {"----\nx\n\r", "x\n\n"},
@@ -272,17 +338,75 @@ TEST_F(Cli, HoldsLinesToTheLimit) {
 TEST_F(Cli, ReportsAnOutputThatFails) {
     put("note.txt", "h\n----\nbody\nmore\n");
     put("empty-body.txt", "h\n----\n");
-    check(run({"bodycat", "note.txt"}, Out::full),
+    check(run({"bodycat", "note.txt"}, {.out = Out::full}),
           {"", "write standard output: no space left on device\n", 1});
-    check(run({"bodycat", "empty-body.txt"}, Out::full), {"", "", 0});
-    check(run({"bodycat", "note.txt"}, Out::closed),
+    check(run({"bodycat", "empty-body.txt"}, {.out = Out::full}), {"", "", 0});
+    check(run({"bodycat", "note.txt"}, {.out = Out::closed}),
           {"", "write standard output: bad file descriptor\n", 1});
-    check(run({"bodycat", "note.txt"}, Out::brokenPipeIgnored),
+    check(run({"bodycat", "note.txt"}, {.out = Out::brokenPipeIgnored}),
           {"", "write standard output: broken pipe\n", 1});
 
-    Result killed = run({"bodycat", "note.txt"}, Out::brokenPipe);
+    Result killed = run({"bodycat", "note.txt"}, {.out = Out::brokenPipe});
     EXPECT_EQ(killed.signal, SIGPIPE);
     EXPECT_EQ(killed.err, "");
+}
+
+TEST_F(Cli, RefusesToReadItsOwnOutput) {
+    const std::string note = "h\n----\nbody\n";
+    struct Case {
+        std::string name, path;
+        int flags;
+        std::string left;
+    } cases[] = {
+        {">>", "note.txt", O_WRONLY | O_APPEND, note},
+        {"1<>", "note.txt", O_RDWR, note},
+        {">", "note.txt", O_WRONLY | O_TRUNC, ""},
+        {">> a hard link", "link.txt", O_WRONLY | O_APPEND, note},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        put("note.txt", note);
+        fs::remove(root / "work" / "link.txt");
+        fs::create_hard_link(root / "work" / "note.txt", root / "work" / "link.txt");
+        check(run({"bodycat", c.path}, {.outFile = "note.txt", .outFlags = c.flags}),
+              {"", "read " + c.path + ": input file is output file\n", 1});
+        EXPECT_EQ(slurp(root / "work" / "note.txt"), c.left);
+    }
+
+    // A copy with the same bytes is another file, and a device is no file at all.
+    put("note.txt", note);
+    put("copy.txt", note);
+    check(run({"bodycat", "copy.txt"}, {.outFile = "note.txt", .outFlags = O_WRONLY | O_APPEND}),
+          {"", "", 0});
+    EXPECT_EQ(slurp(root / "work" / "note.txt"), note + "body\n");
+    check(run({"bodycat", "/dev/null"}, {.outFile = "/dev/null"}), {"", "", 0});
+}
+
+TEST_F(Cli, WaitsOutANonBlockingOutput) {
+    std::string body;
+    for (int i = 0; body.size() < 300000; ++i)
+        body += "line " + std::to_string(i) + std::string(60, '.') + "\n";
+    put("big.txt", "h\n----\n" + body);
+    check(run({"bodycat", "big.txt"}, {.out = Out::slowNonBlockingPipe}), {body, "", 0});
+}
+
+TEST_F(Cli, ReportsAnOutputThatFailsWhenClosed) {
+    const char *strace = "/usr/bin/strace";
+    if (!wrapper().empty())
+        GTEST_SKIP() << "strace cannot run under another wrapper";
+    if (access(strace, X_OK) != 0)
+        GTEST_SKIP() << "strace is missing";
+    put("note.txt", "h\n----\nbody\n");
+    const std::string out = root / "work" / "out.txt";
+    // Every close of the output fails, as a network file system's does after a
+    // failed write-back; the written bytes are there, but the data is not safe.
+    // (The sanitizers' leak check cannot run under ptrace.)
+    Result got = run({"bodycat", "note.txt"},
+                     {.outFile = "out.txt",
+                      .wrap = {strace, "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                               "-P", out, "-e", "trace=close", "-e", "inject=close:error=EIO"}});
+    check(got, {"", "write standard output: input/output error\n", 1});
+    EXPECT_EQ(slurp(out), "body\n");
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 // Input: [capacity][mode][at hi][at lo][write size][schedule length n][n read sizes][content]
 //   capacity 0 means maxLineBytes; mode 1 fails the read at offset `at` with
 //   EIO, mode 2 interrupts every `at`-th read, mode 3 fails writes after `at`
-//   bytes; a read or write size of 0 means as much as asked.
+//   bytes, mode 4 has them take nothing instead, mode 5 has every `at`-th
+//   write find the output full for now (EAGAIN); a read or write size of 0
+//   means as much as asked.
 #include "body.hpp"
 
 #include <algorithm>
@@ -85,17 +87,37 @@ struct Sink {
     std::string out;
     std::size_t most = 0; // bytes one call takes, 0 for all
     std::size_t limit = SIZE_MAX;
+    bool takesNothing = false; // past the limit: 0 bytes instead of ENOSPC
+    std::size_t blockEvery = 0;
+    std::size_t writes = 0;
+    bool blocked = false; // an EAGAIN not yet waited out
 } sink;
 
 ssize_t fuzzWrite(int, const void *data, std::size_t count) {
     Sink &s = sink;
+    ++s.writes;
+    if (s.blocked)
+        std::abort(); // written again without waiting for room
+    if (s.blockEvery != 0 && s.writes % s.blockEvery == 0) {
+        s.blocked = true;
+        errno = EAGAIN;
+        return -1;
+    }
     if (s.out.size() >= s.limit) {
+        if (s.takesNothing)
+            return 0;
         errno = ENOSPC;
         return -1;
     }
     std::size_t n = std::min({count, s.most == 0 ? count : s.most, s.limit - s.out.size()});
     s.out.append(static_cast<const char *>(data), n);
     return static_cast<ssize_t>(n);
+}
+
+int fuzzPoll(pollfd *fds, nfds_t, int) {
+    sink.blocked = false;
+    fds[0].revents = POLLOUT;
+    return 1;
 }
 
 [[noreturn]] void differ(const Outcome &want, const Outcome &got) {
@@ -116,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 6)
         return 0;
     std::size_t capacity = data[0] == 0 ? maxLineBytes : data[0];
-    int mode = data[1] % 4;
+    int mode = data[1] % 6;
     std::size_t at = static_cast<std::size_t>(data[2]) << 8 | data[3];
     std::size_t writeSize = data[4];
     std::size_t n = 1 + data[5] % 8;
@@ -131,15 +153,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         source.failAt = std::min(at, source.data.size());
     if (mode == 2)
         source.interruptEvery = 2 + at % 4; // every read interrupted would never end
-    if (mode == 3)
+    if (mode == 3 || mode == 4)
         sink.limit = at;
+    sink.takesNothing = mode == 4;
+    if (mode == 5)
+        sink.blockEvery = 2 + at % 4;
 
     Outcome want = model(source.data.substr(0, std::min(source.failAt, source.data.size())),
                          capacity, mode == 1, sink.limit);
     // Exactly the capacity, so that the sanitizer catches any byte outside it.
     auto buffer = std::make_unique<char[]>(capacity);
     LineReader input(0, buffer.get(), capacity, fuzzRead);
-    BodyResult result = printBody(input, 1, fuzzWrite);
+    BodyResult result = printBody(input, 1, fuzzWrite, fuzzPoll);
     Outcome got{sink.out, result.failure, result.error};
     if (got.out != want.out || got.failure != want.failure || got.error != want.error)
         differ(want, got);
