@@ -55,7 +55,10 @@ static int waitForRoom(int fd, PollFn pollFn) {
     return 0;
 }
 
-int writeAll(int fd, const char *data, size_t size, WriteFn writeFn, PollFn pollFn) {
+// Inlined into the loop of printBody: a call per line would add a third to its
+// instructions.
+[[gnu::always_inline]] static inline int writeWhole(int fd, const char *data, size_t size,
+                                                    WriteFn writeFn, PollFn pollFn) {
     while (size > 0) {
         ssize_t n = writeFn(fd, data, size);
         if (n > 0) {
@@ -73,6 +76,10 @@ int writeAll(int fd, const char *data, size_t size, WriteFn writeFn, PollFn poll
     return 0;
 }
 
+int writeAll(int fd, const char *data, size_t size, WriteFn writeFn, PollFn pollFn) {
+    return writeWhole(fd, data, size, writeFn, pollFn);
+}
+
 static bool isSeparator(const Line &line) {
     return line.size == 4 && memcmp(line.data, "----", 4) == 0;
 }
@@ -85,7 +92,8 @@ BodyResult printBody(LineReader &input, int output, WriteFn writeFn, PollFn poll
         if (doPrint) {
             // The line and its line feed go out in one request, straight from the buffer.
             line.data[line.size] = '\n';
-            if (int error = writeAll(output, line.data, line.size + 1, writeFn, pollFn); error != 0)
+            if (int error = writeWhole(output, line.data, line.size + 1, writeFn, pollFn);
+                error != 0)
                 return {Failure::write, error};
         } else if (isSeparator(line)) {
             doPrint = true;
