@@ -1,6 +1,6 @@
 # Install rules and the two packages: the Debian package from the release tree
 # and the portable tarball from the static one. Either must come out the same
-# to the byte from any clone, folder, time, user or umask.
+# to the byte from any clone, in any folder, at any time.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
