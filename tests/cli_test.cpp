@@ -392,8 +392,6 @@ TEST_F(Cli, WaitsOutANonBlockingOutput) {
 
 TEST_F(Cli, ReportsAnOutputThatFailsWhenClosed) {
     const char *strace = "/usr/bin/strace";
-    if (!wrapper().empty())
-        GTEST_SKIP() << "strace cannot run under another wrapper";
     if (access(strace, X_OK) != 0)
         GTEST_SKIP() << "strace is missing";
     put("note.txt", "h\n----\nbody\n");
@@ -401,11 +399,13 @@ TEST_F(Cli, ReportsAnOutputThatFailsWhenClosed) {
     // Every close of the output fails, as a network file system's does after a
     // failed write-back; the written bytes are there, but the data is not safe.
     // (The sanitizers' leak check cannot run under ptrace.)
-    Result got = run({"bodycat", "note.txt"},
-                     {.outFile = "out.txt",
-                      .wrap = {strace, "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
-                               "-P", out, "-e", "trace=close", "-e", "inject=close:error=EIO"}});
-    check(got, {"", "write standard output: input/output error\n", 1});
+    std::vector<std::string> wrap = {
+        strace, "-f", "-o", "/dev/null",   "-E", "ASAN_OPTIONS=detect_leaks=0",
+        "-P",   out,  "-e", "trace=close", "-e", "inject=close:error=EIO"};
+    for (const std::string &word : wrapper())
+        wrap.push_back(word);
+    check(run({"bodycat", "note.txt"}, {.outFile = "out.txt", .wrap = wrap}),
+          {"", "write standard output: input/output error\n", 1});
     EXPECT_EQ(slurp(out), "body\n");
 }
 
