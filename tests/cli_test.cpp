@@ -75,9 +75,9 @@ class Cli : public testing::Test {
 
     // Runs the program in the work directory with exactly this argument vector,
     // or, under a wrapper such as valgrind, with the program's own path as its name.
-    static Result run(const std::vector<std::string> &args, const Streams &setup = {}) {
-        const Out out = setup.out;
-        const std::vector<std::string> wrap = setup.wrap.empty() ? wrapper() : setup.wrap;
+    static Result run(const std::vector<std::string> &args, const Streams &streams = {}) {
+        const Out out = streams.out;
+        const std::vector<std::string> wrap = streams.wrap.empty() ? wrapper() : streams.wrap;
         std::vector<std::string> words = args;
         if (!wrap.empty()) {
             // The wrapper starts the program by its path, the name it then sees.
@@ -93,7 +93,7 @@ class Cli : public testing::Test {
         argv.push_back(nullptr);
         const char *program = wrap.empty() ? bodycat() : wrap[0].c_str();
         std::string outPath =
-            setup.outFile.empty() ? root / "stdout" : root / "work" / setup.outFile;
+            streams.outFile.empty() ? root / "stdout" : root / "work" / streams.outFile;
         std::string errPath = root / "stderr";
         int pipeFds[2] = {-1, -1};
         if (out == Out::brokenPipe || out == Out::brokenPipeIgnored ||
@@ -117,11 +117,11 @@ class Cli : public testing::Test {
                 _exit(125);
             dup2(open("stdin.txt", O_RDONLY), 0);
             dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            if (setup.stdinClosed)
+            if (streams.stdinClosed)
                 close(0);
             switch (out) {
             case Out::file:
-                dup2(open(outPath.c_str(), setup.outFlags, 0644), 1);
+                dup2(open(outPath.c_str(), streams.outFlags, 0644), 1);
                 break;
             case Out::full:
                 dup2(open("/dev/full", O_WRONLY), 1);
@@ -137,7 +137,7 @@ class Cli : public testing::Test {
                 dup2(pipeFds[1], 1);
                 break;
             }
-            if (setup.unprivileged &&
+            if (streams.unprivileged &&
                 (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 _exit(125);
             execv(program, argv.data());
@@ -158,7 +158,7 @@ class Cli : public testing::Test {
         }
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
-        if (out == Out::file && setup.outFile.empty())
+        if (out == Out::file && streams.outFile.empty())
             result.out = slurp(outPath);
         result.err = slurp(errPath);
         if (WIFEXITED(wstatus))
